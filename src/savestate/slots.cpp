@@ -76,8 +76,14 @@ bool WriteBackup(EMUFILE_MEMORY& state, std::string& error) {
 } // namespace
 
 std::string Savestate_SlotPath(int slot) {
-    const std::string base = SlotBase();
-    return base.empty() ? base : base + ".vl" + std::to_string(slot);
+    SlotBase(); // makes the folder
+    return Savestate_SlotFile(slot);
+}
+
+std::string Savestate_SlotFile(int slot) {
+    const std::string folder = pathSettings.FolderOf(PathSettings::StateSlots);
+    return folder.empty() ? folder
+                          : folder + pathSettings.GetRomNameWithoutExtension() + ".vl" + std::to_string(slot);
 }
 
 std::string Savestate_FormatFileTime(std::time_t t) {

@@ -27,6 +27,8 @@ void Savestate_ScanSlots();
 std::string Savestate_FormatFileTime(std::time_t t);
 
 std::string Savestate_SlotPath(int slot);
+// The same file, its folder not made.
+std::string Savestate_SlotFile(int slot);
 // Both show their outcome on screen ("Saved to %i slot" ...); a save updates the slot's entry.
 bool Savestate_SaveSlot(int slot, std::string& error);
 // Backs the running machine up first (when backups are on and no movie is active); a backup

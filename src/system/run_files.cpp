@@ -9,6 +9,7 @@
 
 #include "addons/slot2.h"
 #include "movie/movie.h"
+#include "savestate/slots.h"
 #include "system/console.h"
 #include "system/console_settings.h"
 #include "system/media.h"
@@ -132,14 +133,21 @@ std::vector<RunFile> RunFiles_OfConsole() {
     if (slot2Device && slot2Device == slot2List[NDS_SLOT2_GBACART])
         addSave("the GBA cartridge's save", "the GBA cartridge's save copy",
                 Slot2_GbaSavePath(gbaCartridgeRomPath));
+    static constexpr const char* SLOTS[SAVESTATE_SLOT_COUNT] = {
+        "savestate slot 0", "savestate slot 1", "savestate slot 2", "savestate slot 3", "savestate slot 4",
+        "savestate slot 5", "savestate slot 6", "savestate slot 7", "savestate slot 8", "savestate slot 9"};
+    if (!pathSettings.GetRomPath().empty())
+        for (int slot = 0; slot < SAVESTATE_SLOT_COUNT; slot++)
+            files.push_back({SLOTS[slot], Savestate_SlotFile(slot), true});
     return files;
 }
 
 bool RunFiles_CheckOutput(const RunFile& output, const std::vector<RunFile>& inputs, std::string& why) {
     for (const RunFile& r : inputs)
-        if (SameTarget(output.path, r.path)) {
-            why = std::string(output.what) + " '" + output.path + "' is the file of " + r.what + " '" +
-                  r.path + "': writing it would destroy it";
+        if (!(output.savestate && r.savestate) && SameTarget(output.path, r.path)) {
+            why = std::string(output.what) + " '" + output.path + "' is the file of " + r.what +
+                  (r.path == output.path ? std::string() : " '" + r.path + "'") +
+                  ": writing it would destroy it";
             return false;
         }
     return true;
@@ -188,9 +196,13 @@ int RunFiles_CheckInputs(const CmdLineOptions& o, std::string& why) {
 
 int RunFiles_CheckOutputs(const std::vector<RunOutput>& outputs, const std::vector<RunFile>& inputs,
                           std::string& why) {
+    // The outputs checked so far count as inputs of the next: two writers of one file leave only
+    // the second's, also two savestates.
+    std::vector<RunFile> taken = inputs;
     for (const RunOutput& w : outputs) {
         if (w.file.path.empty()) continue;
-        if (!RunFiles_CheckOutput(w.file, inputs, why)) return RUN_FILES_USAGE;
+        if (!RunFiles_CheckOutput(w.file, taken, why)) return RUN_FILES_USAGE;
+        taken.push_back({w.file.what, w.file.path});
         std::string fault;
         struct stat st {};
         const bool there = stat(w.file.path.c_str(), &st) == 0;

@@ -11,6 +11,9 @@
 struct RunFile {
     const char* what; // "the game image", "--play-movie", ...
     std::string path; // empty: not given
+    // A savestate: another savestate may be written over it (a state saved as slot 3's file is
+    // a save to that slot), an output of any other kind not.
+    bool savestate = false;
 };
 
 // What the checks refuse, as both front ends' exit codes: a command line that cannot be taken as
@@ -23,9 +26,11 @@ std::vector<RunFile> RunFiles_Inputs(const CmdLineOptions& o);
 // The files the console keeps or reads for the game it runs, beside those a command line names:
 // the game image, the BIOS and firmware files with the firmware's settings file, and the card's
 // save (where the path settings put it for the game, and where it is open) and the GBA
-// cartridge's save, each save with its ".bak" copy. No output may be one of them either.
+// cartridge's save, each save with its ".bak" copy, and the game's ten savestate slot files
+// (none of these folders made). No output may be one of them either.
 std::vector<RunFile> RunFiles_OfConsole();
-// false, with why, when output is one of inputs; "archive|member" stands for its archive.
+// false, with why, when output is one of inputs; "archive|member" stands for its archive. The
+// path is named once when both names are the same.
 bool RunFiles_CheckOutput(const RunFile& output, const std::vector<RunFile>& inputs, std::string& why);
 
 // The shared options' inputs: both BIOS files or none, a firmware only beside them, and every
@@ -39,7 +44,8 @@ struct RunOutput {
     int code;      // the exit code when it cannot be written
     bool replaced; // written beside and renamed over the old file
 };
-// Every output before the first frame: one that is an input gives RUN_FILES_USAGE, one that
+// Every output before the first frame: one that is an input or another output gives
+// RUN_FILES_USAGE (the second writer would destroy the first's file), one that
 // cannot be written where it goes (its folder missing or not writable, a read-only file, a
 // folder or a pipe in its place) its own code; why says which and why. RUN_FILES_OK otherwise.
 int RunFiles_CheckOutputs(const std::vector<RunOutput>& outputs, const std::vector<RunFile>& inputs,

@@ -64,7 +64,7 @@ int CheckOutputs(const CmdLineOptions& o, const RunnerOptions& ro, const std::ve
     const std::vector<RunOutput> outputs = {
         {{"--wav", ro.wav}, EXIT_WAV, false},
         {{"--screenshot", ro.screenshot}, EXIT_SCREENSHOT, false},
-        {{"--save-state", ro.saveState}, EXIT_BAD_FILE, true},
+        {{"--save-state", ro.saveState, true}, EXIT_BAD_FILE, true},
         {{"--record-movie", o.recordMovie}, EXIT_BAD_FILE, true},
         {{"the savestate of --record-movie",
           ro.movieFromState && !o.recordMovie.empty() ? Movies_StatePath(o.recordMovie) : std::string()},

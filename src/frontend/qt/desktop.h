@@ -143,9 +143,10 @@ class Desktop final : private SessionView, private CommandWindow {
     void Notice(const QString& caption, const QString& text);
     // The one check of a file a save dialog chose (what: "the screenshot", ...): empty when it may
     // be written, else why not (a file the program keeps or reads for the running game, or an
-    // open script). OutputAllowed says the refusal in a notice.
-    std::string OutputRefusal(const char* what, const std::string& path);
-    bool OutputAllowed(const char* what, const std::string& path);
+    // open script, a recording running). OutputAllowed says the refusal in a notice. savestate: a
+    // savestate, which may be written over a slot's file.
+    std::string OutputRefusal(const char* what, const std::string& path, bool savestate = false);
+    bool OutputAllowed(const char* what, const std::string& path, bool savestate = false);
     // The microphone as "MicSettings" asks; a device that fails is a notice.
     void ApplyMicMode();
     void UpdateWindowTitle();

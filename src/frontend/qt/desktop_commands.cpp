@@ -189,16 +189,16 @@ bool Desktop::WriteScreenshot(const std::string& path, int format) {
     return Png_Encode(path, rgb.data(), (int)w, (int)h, (int)w * 3, 3);
 }
 
-std::string Desktop::OutputRefusal(const char* what, const std::string& path) {
+std::string Desktop::OutputRefusal(const char* what, const std::string& path, bool savestate) {
     std::vector<std::string> scripts;
     for (const LuaScriptWindow* w : ScriptWindows_List())
         scripts.push_back(w->ScriptPath());
     std::string why;
-    return session.CheckOutput(what, path, scripts, why) ? std::string() : "Not written: " + why;
+    return session.CheckOutput(what, path, scripts, why, savestate) ? std::string() : "Not written: " + why;
 }
 
-bool Desktop::OutputAllowed(const char* what, const std::string& path) {
-    const std::string why = OutputRefusal(what, path);
+bool Desktop::OutputAllowed(const char* what, const std::string& path, bool savestate) {
+    const std::string why = OutputRefusal(what, path, savestate);
     if (!why.empty()) Notice("VexLora", QString::fromStdString(why));
     return why.empty();
 }

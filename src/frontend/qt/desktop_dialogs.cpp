@@ -357,7 +357,7 @@ void Desktop::RecordMovieDialog() {
     MovieRecordDialog d(
         [this](const std::string& path, int mode, const std::string& sram, const std::string& author,
                s64 ticks) {
-            const std::string refused = OutputRefusal("the movie", path);
+            const std::string refused = OutputRefusal("the movie recording", path);
             return refused.empty() ? session.RecordMovie(path, mode, sram, author, ticks) : refused;
         },
         window);

@@ -15,6 +15,7 @@
 #include "frontend/qt/screen_layout.h"
 #include "host/host_interface.h"
 #include "system/ports.h"
+#include "system/run_files.h"
 #include "types.h"
 
 // What the session asks of the program around it; each does nothing by default.
@@ -157,8 +158,11 @@ class DesktopSession {
     // line's recordings): false, with why, when it is a file the console keeps or reads for the
     // running game (its image, BIOS and firmware files, its saves and their copies) or a script
     // open here (scripts: those the script windows hold, beside the scripts running).
+    // Also the files the recordings write while they run, but for one of the kind of what (the
+    // WAV recording, ...), which a new one ends first; savestate: a savestate, which may be written
+    // over a slot's file.
     bool CheckOutput(const char* what, const std::string& path, const std::vector<std::string>& scripts,
-                     std::string& why) const;
+                     std::string& why, bool savestate = false) const;
     // Before another game opens (logical: its name, "archive|member" for a member): false, with
     // why, when a WAV, AVI or movie recording writes to that game's save or its copy, which the
     // game would read as its save and write over.
@@ -292,6 +296,8 @@ class DesktopSession {
     std::unique_ptr<AviRecorder> avi;
     // The files the recordings write while they run (a movie's only while it records).
     std::string aviFile, wavFile, movieFile;
+    // Those running, as "the AVI recording", "the WAV recording" and "the movie recording".
+    std::vector<RunFile> Recordings() const;
     std::vector<int> sessionScripts;
     int savedVolume = 100;
     const u32* frameOverlay = nullptr;

@@ -1,6 +1,7 @@
 // The session's recordings: the AVI (picture and sound), the WAV and the movies, and the frame
 // step's stages as the session sets them.
 #include <cstdio>
+#include <cstring>
 
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop_session.h"
@@ -87,13 +88,23 @@ std::string DesktopSession::RecordMovie(const std::string& path, int start, cons
 }
 
 bool DesktopSession::CheckOutput(const char* what, const std::string& path,
-                                 const std::vector<std::string>& scripts, std::string& why) const {
+                                 const std::vector<std::string>& scripts, std::string& why,
+                                 bool savestate) const {
     std::vector<RunFile> kept = romLoaded ? RunFiles_OfConsole() : std::vector<RunFile>();
     for (const std::string& script : scripts)
         kept.push_back({"the script", script});
     for (const auto& [id, context] : LuaHost_ContextsById())
         kept.push_back({"the script", context->scriptPath});
-    return RunFiles_CheckOutput({what, path}, kept, why);
+    // A recording running is destroyed by another writer; one of its own kind ends it first.
+    for (const RunFile& r : Recordings())
+        if (std::strcmp(r.what, what) != 0) kept.push_back(r);
+    return RunFiles_CheckOutput({what, path, savestate}, kept, why);
+}
+
+std::vector<RunFile> DesktopSession::Recordings() const {
+    return {{"the AVI recording", avi ? aviFile : std::string()},
+            {"the WAV recording", System_WavRecording() ? wavFile : std::string()},
+            {"the movie recording", System_MovieActive() ? movieFile : std::string()}};
 }
 
 bool DesktopSession::CheckRecordingsForGame(const std::string& logical, std::string& why) const {
@@ -102,13 +113,7 @@ bool DesktopSession::CheckRecordingsForGame(const std::string& logical, std::str
     const std::string save =
         next.FolderOf(PathSettings::Battery) + next.GetRomNameWithoutExtension() + SAVE_FILE_EXTENSION;
     const std::vector<RunFile> saves = {{"the game's save", save}, {"the game's save copy", save + ".bak"}};
-    const struct {
-        const char* what;
-        std::string path;
-    } recordings[] = {{"the AVI recording", avi ? aviFile : std::string()},
-                      {"the WAV recording", System_WavRecording() ? wavFile : std::string()},
-                      {"the movie recording", System_MovieActive() ? movieFile : std::string()}};
-    for (const auto& r : recordings)
+    for (const RunFile& r : Recordings())
         if (!r.path.empty() && !RunFiles_CheckOutput({r.what, r.path}, saves, why)) {
             why = "Not opening " + logical + ": " + why + ". Stop the recording first.";
             return false;

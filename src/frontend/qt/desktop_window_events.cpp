@@ -150,7 +150,7 @@ void Desktop::NamedStateDialog(bool save) {
         if (save && !QFileInfo(name).fileName().contains('.')) name += ".vlt";
         const std::string path = name.toStdString();
         std::string why;
-        if (save && !OutputAllowed("the savestate", path)) {
+        if (save && !OutputAllowed("the savestate", path, true)) {
             // Said in its notice; nothing is written.
         } else if (!(save ? System_SaveStateFile(path, why) : System_LoadStateFile(path, why)))
             Notice("VexLora", QString::fromStdString((save ? "Could not save " : "Could not load ") + path +
