@@ -191,3 +191,54 @@ TEST_F(HeadlessRunnerTest, ASaveTheRunCannotKeepEndsWithSevenAndNothingIsLost) {
     for (const Row& row : rows)
         Check(row);
 }
+
+// No output may be another output of the run (the second writer would leave only its own file,
+// also when neither is there yet) or one of the game's savestate slot files, which only a
+// savestate may replace (a state saved as a slot's file is a save to that slot). A path both
+// names the same is said once.
+TEST_F(HeadlessRunnerTest, AnOutputThatIsAnotherOutputOrASlotFileIsRefused) {
+    const RowFile game{"m.nds", Game()};
+    const RowFile state = Text("x.vlt", "a state"), slot3 = Text("data/vexlora/States/m.vl3", "slot 3");
+    const std::vector<Row> rows = {
+        {"--screenshot over --wav, neither made yet",
+         {game},
+         "--wav @/x.wav --screenshot @/x.wav @/m.nds",
+         1,
+         "is the file of --wav: writing it would destroy it (see --help)"},
+        {"--record-movie over --save-state",
+         {game, state},
+         "--save-state @/x.vlt --record-movie @/x.vlt @/m.nds",
+         1,
+         "is the file of --save-state: writing"},
+        {"--record-movie over --wav by another name",
+         {game, Link("y.vlm", "x.wav")},
+         "--wav @/x.wav --record-movie @/y.vlm @/m.nds",
+         1,
+         "is the file of --wav '"},
+        {"the movie's savestate over --save-state",
+         {game, Text("r.vlt", "a state")},
+         "--record-movie @/r.vlm --movie-from-state --save-state @/r.vlt @/m.nds",
+         1,
+         "the savestate of --record-movie"},
+        {"--wav over savestate slot 3",
+         {game, slot3},
+         "--wav @/data/vexlora/States/m.vl3 @/m.nds",
+         1,
+         "is the file of savestate slot 3: writing",
+         "@/data"},
+        {"--screenshot over savestate slot 9 not made yet",
+         {game, slot3},
+         "--screenshot @/data/vexlora/States/m.vl9 @/m.nds",
+         1,
+         "is the file of savestate slot 9",
+         "@/data"},
+        {"--save-state as slot 5's file",
+         {game, slot3},
+         "--save-state @/data/vexlora/States/m.vl5 @/m.nds",
+         0,
+         "",
+         "@/data"},
+    };
+    for (const Row& row : rows)
+        Check(row);
+}

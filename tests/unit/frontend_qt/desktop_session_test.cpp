@@ -618,3 +618,45 @@ TEST_F(DesktopSessionTest, AnOutputThatIsAFileOfTheRunningGameOrAnOpenScriptIsRe
     session.wavPath.clear();
     pathSettings.SetPathString(PathSettings::Battery, battery);
 }
+
+// A file a recording writes while it runs is no other output's (a screenshot, a savestate, a
+// dump or a recording of another kind would destroy it); a new recording of its own kind ends it
+// first and may take its name. The game's savestate slot files are no output's but a
+// savestate's. A path both names the same is said once.
+TEST_F(DesktopSessionTest, AnOutputThatIsARunningRecordingOrASlotFileIsRefused) {
+    std::string why;
+    ASSERT_TRUE(session.OpenGame(rom, "", "", why)) << why;
+    const std::string wav = folder + "rec.wav", avi = folder + "rec.avi", movie = folder + "rec.vlm";
+    ASSERT_TRUE(session.StartWav(wav, 0, why)) << why;
+    ASSERT_TRUE(session.StartAvi(avi, why)) << why;
+    ASSERT_EQ(session.RecordMovie(movie, 0, "", ""), "");
+    const struct {
+        const char* what;
+        std::string path;
+        bool savestate;
+        const char* says; // null: may be written
+    } outputs[] = {
+        {"the screenshot", wav, false, "is the file of the WAV recording"},
+        {"the savestate", avi, true, "is the file of the AVI recording"},
+        {"the memory dump", movie, false, "is the file of the movie recording"},
+        {"the AVI recording", wav, false, "is the file of the WAV recording"},
+        {"the movie recording", avi, false, "is the file of the AVI recording"},
+        {"the WAV recording", wav, false, nullptr},
+        {"the AVI recording", avi, false, nullptr},
+        {"the movie recording", movie, false, nullptr},
+        {"the WAV recording", folder + "desktop.vl3", false, "is the file of savestate slot 3"},
+        {"the screenshot", folder + "desktop.vl0", false, "is the file of savestate slot 0"},
+        {"the savestate", folder + "desktop.vl3", true, nullptr},
+        {"the savestate", folder + "other.vlt", true, nullptr},
+    };
+    for (const auto& o : outputs) {
+        SCOPED_TRACE(std::string(o.what) + " " + o.path);
+        const bool allowed = session.CheckOutput(o.what, o.path, {}, why, o.savestate);
+        EXPECT_EQ(allowed, o.says == nullptr) << why;
+        if (!o.says) continue;
+        EXPECT_NE(why.find(std::string(o.says) + ": writing it would destroy it"), std::string::npos) << why;
+        EXPECT_EQ(why.find(o.path), why.rfind(o.path)) << "the path said twice: " << why;
+    }
+    ASSERT_TRUE(session.StopWav());
+    EXPECT_TRUE(session.CheckOutput("the screenshot", wav, {}, why)) << why;
+}
