@@ -58,8 +58,8 @@ void SystemOptions_ApplyToSettings(const CmdLineOptions& o) {
     if (o.depthLEqualPolygonFacing >= 0) g.enableDepthLEqualPolygonFacing = o.depthLEqualPolygonFacing != 0;
 }
 
-void SystemOptions_ApplySlots(const CmdLineOptions& o) {
-    runInputFiles.clear();
+void SystemOptions_ApplySlots(const CmdLineOptions& o, const std::vector<std::string>& scripts) {
+    runInputFiles = scripts;
     for (const RunFile& r : RunFiles_Inputs(o))
         if (!r.path.empty()) runInputFiles.push_back(r.path);
     if (!o.gbaSlotRom.empty()) {

@@ -331,7 +331,7 @@ int StartConsole(HeadlessRun& run, ConsoleGuard& console) {
         return EXIT_BAD_FILE;
     }
     console.Started();
-    SystemOptions_ApplySlots(options);
+    SystemOptions_ApplySlots(options, ro.lua);
     ApplyWifiOptions(ro);
     if (!Apply3DOptions(options)) return EXIT_USAGE;
     SystemOptions_ApplyResolution(options);

@@ -242,3 +242,16 @@ TEST_F(HeadlessRunnerTest, AnOutputThatIsAnotherOutputOrASlotFileIsRefused) {
     for (const Row& row : rows)
         Check(row);
 }
+
+// The script the run reads is never a save's ".bak": a script named "x.sav.bak" beside the GBA ROM
+// keeps the cartridge's save unread and unwritten, and the run ends with 7.
+TEST_F(HeadlessRunnerTest, AScriptInThePlaceOfASaveCopyIsKept) {
+    Check({"the script is the GBA save's copy",
+           {{"m.nds", Game()},
+            {"x.gba", GbaRomImage()},
+            Text("x.sav", "the GBA save"),
+            Text("x.sav.bak", "emu.registerafter(function() memory.writebyte(0x0A000010, 0x42) end)\n")},
+           "--gbaslot-rom @/x.gba --lua @/x.sav.bak @/m.nds",
+           7,
+           "is the file of a file the run reads"});
+}
