@@ -98,13 +98,13 @@ void AddRunnerHelp(CmdLineOptions& o) {
     o.programName = "vexlora-headless";
     o.extraHeading = "Arguments of the headless runner:";
     o.extraFooter = "Exit codes: 0 ok; 1 bad command line (an option this build lacks, a value that is\n"
-                    "an option, an output that is one of the inputs); 2 missing or unusable file (game\n"
-                    "image, BIOS, firmware, database, savestate, movie, cheats, slot-device file or\n"
-                    "folder, battery folder); 3 processor exception; 4 with --until-poweroff: no\n"
-                    "power-off, no line \"PASS\" or a line \"FAIL\"; 5 screenshot not written; 6 WAV\n"
-                    "recording not written; 7 the game's save could not be written; 8 a --lua script\n"
-                    "raised an error (its text on stderr); 9 the game image streamed from its file\n"
-                    "could not be read any more (cut short or removed during the run); 130, 143 or\n"
+                    "an option, an output over an input, a file the run keeps or another output); 2\n"
+                    "missing or unusable file (game image, BIOS, firmware, database, savestate, movie,\n"
+                    "cheats, slot-device file or folder, battery folder); 3 processor exception; 4 with\n"
+                    "--until-poweroff: no power-off, no line \"PASS\" or a line \"FAIL\"; 5 screenshot not\n"
+                    "written; 6 WAV recording not written; 7 the game's save could not be written; 8 a\n"
+                    "--lua script raised an error (its text on stderr); 9 the game image streamed from its\n"
+                    "file could not be read any more (cut short or removed during the run); 130, 143 or\n"
                     "129: SIGINT, SIGTERM or SIGHUP (the terminal closed; ignored under nohup) stopped\n"
                     "the run after a frame and every file (movie, WAV, save) was finished.\n";
 }

@@ -94,14 +94,14 @@ void AddDesktopOptions(CmdLineOptions& o) {
     o.extraFooter =
         "Qt's own options (-platform NAME, -geometry WxH+X+Y, -style NAME, ...) go to Qt.\n"
         "Exit codes: 0 ok (also after SIGINT or SIGTERM, which quit as the menu does); 1 bad\n"
-        "command line, an output that is one of the inputs or cannot be written, or a recording\n"
-        "that could not be written; 2 a BIOS, firmware, database or slot-device file that cannot\n"
-        "serve, a --play-movie movie that cannot be played, a --load-slot slot that cannot be\n"
-        "loaded, the game's cheat file holds no usable cheat (with --frames, a game image that\n"
-        "cannot be opened), or there is no home folder for the settings and saves; 3 with\n"
-        "--frames, the emulation stopped on a processor exception; 129 SIGHUP (the terminal\n"
-        "closed; ignored under nohup) ended the program, its recordings finished; 255 the console\n"
-        "could not be started.\n";
+        "command line, an output over an input, a file the run keeps or another output, one that\n"
+        "cannot be written, or a recording that could not be written; 2 a BIOS, firmware,\n"
+        "database or slot-device file that cannot serve, a --play-movie movie that cannot be\n"
+        "played, a --load-slot slot that cannot be loaded, the game's cheat file holds no usable\n"
+        "cheat (with --frames, a game image that cannot be opened), or there is no home folder\n"
+        "for the settings and saves; 3 with --frames, the emulation stopped on a processor\n"
+        "exception; 129 SIGHUP (the terminal closed; ignored under nohup) ended the program, its\n"
+        "recordings finished; 255 the console could not be started.\n";
 }
 
 struct DesktopRunOptions {
