@@ -411,14 +411,7 @@ def still_picture_case(exe, rom, out, lang):
 
 
 def cases():
-    out = []
-    for base in (console_case, console_lines_case, editor_case, busy_case, menu_keys_case, still_picture_case):
-        for lang in (ENGLISH, JAPANESE):
-            def case(exe, rom, o, base=base, lang=lang):
-                base(exe, rom, o, lang)
-            case.__name__ = base.__name__.replace("_case", "_" + lang[:2] + "_case")
-            out.append(case)
-    return out
+    return dt.cases_per_language((console_case, console_lines_case, editor_case, busy_case, menu_keys_case, still_picture_case), (ENGLISH, JAPANESE))
 
 
 def main():

@@ -835,6 +835,19 @@ def chosen_cases(cases):
     return [c for c in cases if case_name(c) in wanted.split(",")]
 
 
+def cases_per_language(bases, languages):
+    """A case of each base(exe, rom, out, language) for each language, named after the base with
+    the language's first two letters before its "_case" (console_case: console_en_case)."""
+    out = []
+    for base in bases:
+        for lang in languages:
+            def case(exe, rom, o, base=base, lang=lang):
+                base(exe, rom, o, lang)
+            case.__name__ = base.__name__.replace("_case", "_" + lang[:2] + "_case")
+            out.append(case)
+    return out
+
+
 def run_cases(cases, what="the desktop test picture", screen=(1024, 768)):
     """The test scripts' main: program, picture and shot folder from the command line, inside
     Xvfb (a screen of that size), each case chosen (chosen_cases) in turn, the failures counted."""

@@ -246,14 +246,7 @@ def tools_menu_case(exe, rom, out, lang):
 
 
 def cases():
-    out = []
-    for base in (letters_case, held_case, tools_menu_case):
-        for lang in (ENGLISH, JAPANESE):
-            def case(exe, rom, o, base=base, lang=lang):
-                base(exe, rom, o, lang)
-            case.__name__ = base.__name__.replace("_case", "_" + lang[:2] + "_case")
-            out.append(case)
-    return out
+    return dt.cases_per_language((letters_case, held_case, tools_menu_case), (ENGLISH, JAPANESE))
 
 
 def main():
