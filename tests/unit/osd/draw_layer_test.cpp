@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "osd/draw_target.h"
@@ -247,7 +248,8 @@ TEST(DrawLayer, WhatDrawsNothing) {
 // finite number draws nothing (an arc through one once never ended); a stroke wider than
 // anything draws its round caps over the whole surface.
 TEST(DrawLayer, FarAndNonFinitePointsAndHugeWidths) {
-    constexpr double K = 1e300, NaN = std::nan(""), INF = HUGE_VAL;
+    constexpr double K = 1e300, NaN = std::numeric_limits<double>::quiet_NaN(),
+                     INF = std::numeric_limits<double>::infinity();
     DrawLayer layer;
     const auto draw = [&layer](auto&& shape) {
         Surface32 s(16, 16);
