@@ -48,10 +48,13 @@ def type_into_dialog(p, path, saving=True):
     is replaced, when saving, as a person answers the chooser's question (its Yes clicked)."""
     if dt.file_dialog(p) is None:
         return False
+    # Whether the chooser asks is decided by the file before Return: a recording taken at once
+    # makes the file before the test could look.
+    there = os.path.exists(path)
     dt.run("xdotool", "key", "ctrl+a")
     dt.run("xdotool", "type", "--delay", "20", path)
     dt.run("xdotool", "key", "Return")
-    if saving and os.path.exists(path):
+    if saving and there:
         # The question's Yes by its key, once the question has the focus (No is its default).
         asks = lambda d: [w["id"] for w in d["windows"] if w["class"] == "QMessageBox" and
                           any(b["text"].replace("&", "").startswith(("Yes", "はい")) for b in w["buttons"])]
