@@ -285,13 +285,17 @@ int ReadCommandLine(int argc, char** argv, HeadlessRun& run) {
     if (!ro.screenshotDir.empty()) {
         // Only its last folder is made; one that cannot take the frames fails before the first.
         struct stat st {};
-        const bool there = stat(ro.screenshotDir.c_str(), &st) == 0;
+        bool there = stat(ro.screenshotDir.c_str(), &st) == 0;
         std::string fault;
-        if (!there && mkdir(ro.screenshotDir.c_str(), 0777) != 0)
-            fault = std::strerror(errno);
-        else if (there && !S_ISDIR(st.st_mode))
+        if (!there && mkdir(ro.screenshotDir.c_str(), 0777) != 0) {
+            // Another runner may have made it since the look above.
+            const int made = errno;
+            there = made == EEXIST && stat(ro.screenshotDir.c_str(), &st) == 0;
+            if (!there) fault = std::strerror(made);
+        }
+        if (fault.empty() && there && !S_ISDIR(st.st_mode))
             fault = "it is not a folder";
-        else if (access(ro.screenshotDir.c_str(), W_OK) != 0)
+        else if (fault.empty() && access(ro.screenshotDir.c_str(), W_OK) != 0)
             fault = std::string("the folder cannot be written (") + std::strerror(errno) + ")";
         if (!fault.empty()) {
             std::fprintf(stderr,

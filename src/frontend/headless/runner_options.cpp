@@ -203,9 +203,14 @@ int PrepareBatteryFolder(const std::string& given, std::string& dir) {
     if (!CheckReadableFolder(parent.empty() ? "/" : parent, why))
         return Refuse(EXIT_BAD_FILE, "cannot create the --battery-dir folder '" + given + "': the folder '" +
                                          parent + "' it goes in " + why);
-    if (mkdir(dir.c_str(), 0777) != 0)
+    if (mkdir(dir.c_str(), 0777) != 0) {
+        // Runners started together with one --battery-dir race to make it: a folder made by
+        // another since the look above is the folder asked for.
+        const int made = errno;
+        if (made == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EXIT_OK;
         return Refuse(EXIT_BAD_FILE,
-                      "cannot create the --battery-dir folder '" + given + "': " + std::strerror(errno));
+                      "cannot create the --battery-dir folder '" + given + "': " + std::strerror(made));
+    }
     return EXIT_OK;
 }
 

@@ -335,6 +335,40 @@ TEST_F(HeadlessRunnerTest, BatteryDirCreatesOnlyItsLastFolder) {
     fs::remove_all(work);
 }
 
+// Runners started together with one new --battery-dir and --screenshot-every folder all run:
+// the one that makes a folder second finds it there, which is no fault.
+TEST_F(HeadlessRunnerTest, RunnersStartedTogetherShareTheFoldersTheyMake) {
+    const std::string img = Quote(WriteTempFile("hl_together.nds", MakeImage(ImageSpec{})));
+    const fs::path work = TempPath("together");
+    constexpr int kRunners = 12;
+    for (int round = 0; round < 4; ++round) {
+        fs::remove_all(work);
+        fs::create_directories(work);
+        const fs::path battery = work / "battery", frames = work / "frames";
+        std::string cmd;
+        for (int i = 0; i < kRunners; ++i)
+            cmd += "( timeout -s KILL 120 '" + RunnerPath() + "' " + img + " --frames 1 --battery-dir " +
+                   Quote(battery.string()) + " --screenshot-every 1 " + Quote(frames.string()) + " >" +
+                   Quote((work / std::to_string(i)).string()) + " 2>&1; echo $? >>" +
+                   Quote((work / "codes").string()) + " ) & ";
+        cmd += "wait";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream codes(work / "codes");
+        int code = 0, runs = 0;
+        while (codes >> code) {
+            ++runs;
+            EXPECT_EQ(code, 0) << "round " << round;
+        }
+        EXPECT_EQ(runs, kRunners);
+        for (int i = 0; i < kRunners && HasFailure(); ++i) {
+            std::ifstream out(work / std::to_string(i));
+            ADD_FAILURE() << "runner " << i << ": " << std::string(std::istreambuf_iterator<char>(out), {});
+        }
+        if (HasFailure()) break;
+    }
+    fs::remove_all(work);
+}
+
 // A BIOS path is used as given, whatever its length.
 TEST_F(HeadlessRunnerTest, LongBiosPathsAreUsedInFull) {
     fs::path deep = TempPath("deep");
