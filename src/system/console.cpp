@@ -17,6 +17,7 @@
 #include "rtc/rtc.h"
 #include "savestate/slots.h"
 #include "sound/sound_output.h"
+#include "sound/wav_recorder.h"
 #include "system/system.h"
 #include "utils/calendar_time.h"
 #include "utils/threads.h"
@@ -101,6 +102,20 @@ std::vector<std::string> System_LostSaves() {
             backupDevice.SaveLostReason());
     if (const Slot2SaveLost& gba = Slot2_GbaSaveLost(); !gba.why.empty())
         lost.push_back("the GBA cartridge's save could not be written to '" + gba.path + "': " + gba.why);
+    return lost;
+}
+
+std::vector<FileNotFinished> System_FinishFilesHeld() {
+    std::vector<FileNotFinished> lost;
+    if (WavRecorder_IsRecording() && !WavRecorder_Close())
+        lost.push_back({FileNotFinished::WAV, "the WAV recording could not be written"});
+    if (std::string why; Movie_IsActive() && !Movie_Stop(&why))
+        lost.push_back({FileNotFinished::MOVIE, "the movie could not be written: " + why});
+    backupDevice.Flush();
+    for (Slot2Device* d : slot2List)
+        if (d) d->Shutdown();
+    for (std::string& line : System_LostSaves())
+        lost.push_back({FileNotFinished::SAVE, std::move(line)});
     return lost;
 }
 

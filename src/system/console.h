@@ -35,6 +35,16 @@ std::string System_BatteryPath();
 // cartridge's, one line each ("the game's save could not be written to 'x.vlv': why"); empty
 // when every save is on disk. Read once the console has shut down (which writes them).
 std::vector<std::string> System_LostSaves();
+// A stop signal's last resort, from a thread of its own while the main thread is held by script
+// code that nothing interrupts (perhaps inside a frame, with the emulation lock): finishes the
+// WAV recording and the movie and writes the game's saves as the shut-down would, without that
+// lock and without shutting the console down (the held thread may still read it). A line for
+// each file that could not be finished (the saves' as System_LostSaves gives them).
+struct FileNotFinished {
+    enum Kind { WAV, MOVIE, SAVE } kind;
+    std::string why;
+};
+std::vector<FileNotFinished> System_FinishFilesHeld();
 // False, with why ("the firmware '<file>': it is not ..."), when a firmware file was asked for and
 // the firmware reader turned it down (the built-in firmware runs then).
 bool System_FirmwareFileTaken(std::string& why);

@@ -5,11 +5,16 @@ each in English and in Japanese:
 - a script that set a hook of its own (debug.sethook with a count) and loops: its window gains
   "<BUSY>", Stop stops it, and SIGTERM ends the program through its shut-down;
 - a script that loops on library calls (each a single instruction to Lua): "<BUSY>" comes after
-  the first second, not after millions of instructions, and Stop stops it.
+  the first second, not after millions of instructions, and Stop stops it;
+- a script whose hook function never returns (Lua runs it with hooks off, so nothing in the
+  program reaches it): SIGTERM still ends the program within seconds, its WAV file finished.
 
 usage: script_hooks_test.py VEXLORA DESKTOP_ROM OUTDIR"""
 import os
+import struct
+import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import console_test as cs  # noqa: E402
@@ -19,6 +24,9 @@ import language_test as lt  # noqa: E402
 OWN_HOOK = 'debug.sethook(function() end, "", 1000)\nwhile true do end\n'
 # Each call some tens of microseconds: Lua's instructions come slowly, the clock runs as ever.
 LIBRARY_LOOP = 'local s\nwhile true do s = string.rep("x", 20000) end\n'
+# A second of frames (the window is up and drawn), then held for good.
+HELD = ('for i = 1, 60 do emu.frameadvance() end\nio.open("started", "w"):close()\n'
+        'debug.sethook(function() while true do end end, "", 1000)\nwhile true do end\n')
 
 
 def script_window(d):
@@ -112,6 +120,42 @@ def sigterm_case(exe, rom, out, lang):
         dt.check(rc == 0, "%s: SIGTERM ends the program through its shut-down (got %s)" % (name, rc))
 
 
+def held_case(exe, rom, out, lang):
+    name = "held_sigterm_" + lang[:2]
+    with cs.window_manager():
+        work = os.path.join(out, name)
+        os.makedirs(work, exist_ok=True)
+        wav = os.path.join(work, "run.wav")
+        started = os.path.join(work, "lua", "started")  # scripts run in their own folder
+        ini = "[Video]\nWindow Size=1\n" + cs.with_autoload(work, HELD)
+        p = dt.Program(exe, rom, work, ini, extra=["--wav", wav],
+                       env=dict(lt.env_for(lang), VEXLORA_UI_DUMP=os.path.join(work, "dump.json")))
+        deadline = time.time() + 60
+        while not os.path.exists(started) and time.time() < deadline and p.proc.poll() is None:
+            time.sleep(0.05)
+        dt.check(os.path.exists(started), "%s: the script ran its frames and holds the program" % name)
+        time.sleep(0.5)
+        dt.root_shot(work, "held")
+        began = time.time()
+        try:
+            rc = p.quit()
+        except subprocess.TimeoutExpired:
+            p.proc.kill()
+            p.proc.wait()
+            rc = "still running 30 s after SIGTERM"
+        took = time.time() - began
+        dt.check(rc == 0 and took < 15, "%s: SIGTERM ends the held program with 0 (got %s after %.1f s)"
+                 % (name, rc, took))
+        with open(os.path.join(work, "vexlora.log"), errors="replace") as f:
+            log = f.read()
+        dt.check("did not give way" in log, "%s: the program says the script held it (%r)" % (name, log[-400:]))
+        with open(wav, "rb") as f:
+            data = f.read()
+        whole = len(data) > 44 and struct.unpack_from("<I", data, 4)[0] == len(data) - 8 and \
+            struct.unpack_from("<I", data, 40)[0] == len(data) - 44
+        dt.check(whole, "%s: the WAV file is finished, its sizes those of its %d bytes" % (name, len(data)))
+
+
 def cases():
     out = []
     for lang in (cs.ENGLISH, cs.JAPANESE):
@@ -127,8 +171,11 @@ def cases():
             stop_case(exe, rom, o, lang, "library_loop", LIBRARY_LOOP)
         own_hook.__name__ = "own_hook_stop_%s_case" % short
         sigterm.__name__ = "own_hook_sigterm_%s_case" % short
+        def held(exe, rom, o, lang=lang):
+            held_case(exe, rom, o, lang)
         library.__name__ = "library_loop_stop_%s_case" % short
-        out += [own_hook, sigterm, library]
+        held.__name__ = "held_sigterm_%s_case" % short
+        out += [own_hook, sigterm, library, held]
     return out
 
 

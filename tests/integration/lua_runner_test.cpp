@@ -221,12 +221,15 @@ void ExpectFinishedWav(const std::string& path, long frames) {
 // Scripts that never return: the runner still ends on the first SIGTERM, SIGINT or SIGHUP after
 // the frame, with the shell's code and its WAV and movie finished; the count hook ends a script
 // that catches the stop error too, one that removed or replaced its hook, one with many hooked
-// coroutines, and one whose xpcall message handler loops.
+// coroutines, and one whose xpcall message handler loops. Code that runs with hooks off (the
+// script's hook function, a __gc, the handler of an error raised in a hook) is ended from outside
+// after a few seconds, its files finished all the same.
 TEST_F(LuaRunnerTest, AScriptThatNeverReturnsStillEndsOnASignalWithItsFilesFinished) {
     const struct {
         const char* name;
         const char* text;
         bool skipSigint = false;
+        bool onlySigterm = false; // held past the grace: one signal is enough to show it
     } scripts[] = {
         {"loop", "print('looping') while true do end"},
         {"pause", "print('looping') emu.pause()"},
@@ -259,11 +262,25 @@ TEST_F(LuaRunnerTest, AScriptThatNeverReturnsStillEndsOnASignalWithItsFilesFinis
          "end)"},
         // A call that blocks: the run ends when it returns (SIGINT is the child's while system() waits).
         {"blocking_call", "print('looping') os.execute('sleep 3') while true do end", true},
+        {"hook_function", "debug.sethook(function() print('looping') while true do end end, '', 1000)\n"
+                          "while true do end"},
+        {"gc",
+         "local p = newproxy(true) getmetatable(p).__gc = function() print('looping') while true do end end\n"
+         "p = nil collectgarbage() while true do end",
+         false, true},
+        {"gc_at_close",
+         "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end\n"
+         "print('looping') while true do end",
+         false, true},
+        {"hook_error_handler",
+         "xpcall(function() debug.sethook(function() error('h') end, '', 100) while true do end end,\n"
+         "function() print('looping') while true do end end)",
+         false, true},
     };
     const struct { int signal, code; } signals[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}};
     for (const auto& s : scripts) {
         for (const auto& sig : signals) {
-            if (s.skipSigint && sig.signal == SIGINT) continue;
+            if ((s.skipSigint && sig.signal == SIGINT) || (s.onlySigterm && sig.signal != SIGTERM)) continue;
             SCOPED_TRACE(std::string(s.name) + " " + std::to_string(sig.signal));
             const std::string script = Script(std::string(s.name) + ".lua", s.text);
             const std::string wav = folder + "/m.wav", movie = folder + "/m.vlm", out = folder + "/out.txt";

@@ -46,6 +46,7 @@
 #include "utils/log.h"
 #include "utils/paths.h"
 #include "utils/stop_signals.h"
+#include "utils/stop_watchdog.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ void PrintHashes() {
 volatile std::sig_atomic_t stopSignal = 0;
 void OnStopSignal(int sig) {
     stopSignal = sig;
+    StopWatchdog_Signal(sig);
 }
 void CatchStopSignals() {
     // Interrupted reads and writes go on; a second signal ends the runner at once.
@@ -552,6 +554,44 @@ void FinishRun(HeadlessRun& run, const GuestVerdict& v, bool wavFailed,
     std::fflush(stdout);
 }
 
+// How long the frame loop has to meet a stop signal before the watchdog finishes the files.
+constexpr int STOP_GRACE_MS = 3000;
+
+// The run held past the grace by its script (code that runs with hooks off): the watchdog's
+// thread finishes what a frame's end leaves whole, the WAV file, the movie and the saves. The
+// savestate and the screenshot are not taken of wherever the held code left the console.
+int FinishHeldRun(const HeadlessRun& run, StdoutCapture& capture, int sig) {
+    std::fflush(stdout);
+    capture.Stop();
+    std::fprintf(stderr,
+                 "vexlora-headless: stopped by signal %d after %ld frames\n"
+                 "vexlora-headless: the script did not give way within %d s (code that runs where no "
+                 "stop reaches it, such as a hook function or a __gc that does not return): its files "
+                 "were finished beside it\n",
+                 sig, run.ran, STOP_GRACE_MS / 1000);
+    int code = EXIT_SIGNAL_BASE + sig;
+    const auto failed = [&code](int failure) {
+        if (code > EXIT_SIGNAL_BASE) code = failure;
+    };
+    for (const FileNotFinished& lost : System_FinishFilesHeld()) {
+        std::fprintf(stderr, "vexlora-headless: %s\n", lost.why.c_str());
+        failed(lost.kind == FileNotFinished::WAV     ? EXIT_WAV
+               : lost.kind == FileNotFinished::MOVIE ? EXIT_BAD_FILE
+                                                     : EXIT_SAVE_LOST);
+    }
+    if (!run.ro.saveState.empty()) {
+        std::fprintf(stderr, "vexlora-headless: the savestate '%s' was not written\n",
+                     run.ro.saveState.c_str());
+        failed(EXIT_BAD_FILE);
+    }
+    if (!run.ro.screenshot.empty()) {
+        std::fprintf(stderr, "vexlora-headless: the screenshot '%s' was not written\n",
+                     run.ro.screenshot.c_str());
+        failed(EXIT_SCREENSHOT);
+    }
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -580,9 +620,13 @@ int main(int argc, char** argv) {
     StdoutCapture capture;
     if (!capture.Start() && run.ro.untilPoweroff)
         std::fprintf(stderr, "vexlora-headless: cannot watch the guest's output\n");
+    StopWatchdog_Start(STOP_GRACE_MS, [&run, &capture](int sig) { return FinishHeldRun(run, capture, sig); });
+    if (stopSignal) StopWatchdog_Signal(stopSignal); // one that came before the watchdog listened
     // --gdb-wait: the first instruction waits for the debugger.
     if (run.ro.gdbWait) run.gdb.HoldWhileStopped();
     RunFrames(run, host);
+    // From here on no script runs: the watchdog waits for these steps, not beside them.
+    StopWatchdogStep finishing;
     // A debugger waiting on a continue hears the end: ended by a signal, or exited (the run came
     // to its end), where it would otherwise see only its connection closed.
     char exitReply[4] = "W00";
@@ -605,5 +649,6 @@ int main(int argc, char** argv) {
     }
     // The files are finished; the code says that the run was cut short, as a shell expects.
     if (stopSignal && run.result == EXIT_OK) run.result = EXIT_SIGNAL_BASE + stopSignal;
+    StopWatchdog_Done(run.result);
     return run.result;
 }

@@ -40,6 +40,7 @@
 #include "system/system.h"
 #include "utils/paths.h"
 #include "utils/stop_signals.h"
+#include "utils/stop_watchdog.h"
 #include "utils/threads.h"
 
 class DesktopFrameListener final : public GpuFrameListener {
@@ -378,6 +379,7 @@ namespace {
 volatile std::sig_atomic_t quitSignal = 0;
 void OnQuitSignal(int sig) {
     quitSignal = sig;
+    StopWatchdog_Signal(sig);
 }
 } // namespace
 

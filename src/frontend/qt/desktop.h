@@ -239,6 +239,9 @@ class Desktop final : private SessionView, private CommandWindow {
     void ShowCommandText(const char* text) override;
     void ShowText(const std::string& text) override { ShowMessage(QString::fromStdString(text)); }
     void CheckQuitSignal();
+    // A stop signal the main thread did not meet in time (a script held where no stop reaches
+    // it): the recordings and the saves finished from the watchdog's thread; the exit code.
+    int FinishHeldRun(int sig);
     // The tool windows' services (desktop_tools.cpp).
     void InstallToolHost();
     void RemoveToolHost();

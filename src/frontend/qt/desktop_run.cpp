@@ -39,9 +39,12 @@
 #include "system/wifi_link.h"
 #include "utils/files.h"
 #include "utils/paths.h"
+#include "utils/stop_watchdog.h"
 #include "utils/threads.h"
 
 namespace {
+// How long the main loop has to meet a stop signal before the watchdog finishes the files.
+constexpr int STOP_GRACE_MS = 3000;
 // The program whose window the message boxes belong to, while it runs (the callbacks take no
 // context of their own).
 Desktop* messageOwner = nullptr;
@@ -106,6 +109,8 @@ int Desktop::Run(CmdLineOptions& options) {
     quitTimer = new QTimer();
     QObject::connect(quitTimer, &QTimer::timeout, [this] { CheckQuitSignal(); });
     quitTimer->start(100);
+    StopWatchdog_Start(STOP_GRACE_MS, [this](int sig) { return FinishHeldRun(sig); });
+    if (QuitSignal()) StopWatchdog_Signal(QuitSignal()); // one that came before the watchdog listened
     ConsoleLog_Install();
     session.ini.onSaveError = [this](const std::string& why) {
         // Before the window exists it is shown with the window.
@@ -236,7 +241,19 @@ int Desktop::Run(CmdLineOptions& options) {
     // The terminal closed: the files are finished, and the code says that the run was cut short
     // (SIGINT and SIGTERM quit as the menu's Quit does).
     if (QuitSignal() == SIGHUP && session.exitCode == 0) session.exitCode = 128 + SIGHUP;
+    StopWatchdog_Done(session.exitCode);
     return session.exitCode;
+}
+
+int Desktop::FinishHeldRun(int sig) {
+    std::fprintf(stderr,
+                 "vexlora: the script did not give way within %d s of signal %d (code that runs where no "
+                 "stop reaches it, such as a hook function or a __gc that does not return): its files "
+                 "were finished beside it\n",
+                 STOP_GRACE_MS / 1000, sig);
+    int code = session.FinishRecordingsHeld();
+    if (sig == SIGHUP && code == 0) code = 128 + SIGHUP;
+    return code;
 }
 
 namespace {
@@ -337,13 +354,19 @@ void Desktop::SelectRenderer3D(const CmdLineOptions& options) {
 
 void Desktop::Shutdown() {
     if (hotkeyTimer) hotkeyTimer->stop();
-    // Recordings first, so that their files are whole whatever stops the run.
-    session.FinishRecordings();
+    {
+        // Recordings first, so that their files are whole whatever stops the run.
+        StopWatchdogStep finishing;
+        session.FinishRecordings();
+    }
     WifiLink_Stop();
     Display_FinishFrame();
     Display_SetFrameListener(nullptr);
+    // Outside the watchdog's steps: a script's __gc that never returns is ended from outside.
     session.StopScripts();
     DesktopScripts_Shutdown();
+    // From here on no script runs; the saves are written below.
+    StopWatchdogStep finishing;
     RemoveToolHost();
     // The display thread first: it reads the frame pages.
     if (view) view->StopDisplayThread();

@@ -147,6 +147,9 @@ class DesktopSession {
     // The end of the run: every recording closed so that its file is whole; one that could not
     // be written is a failed run file.
     void FinishRecordings();
+    // The same, and the game's saves written, from a stop signal's watchdog while the main thread
+    // is held by a script: said on stderr only (no view); the run's exit code.
+    int FinishRecordingsHeld();
     // The run's files from the command line once the game is open: --play-movie, or
     // --record-movie (from --load-slot's state, which must be there, else the movie's file is
     // not touched), --load-slot, then --wav and --avi. One that cannot be used is a failed file.

@@ -141,6 +141,22 @@ void DesktopSession::FinishRecordings() {
     }
 }
 
+int DesktopSession::FinishRecordingsHeld() {
+    int code = exitCode;
+    if (avi) {
+        avi->Close();
+        if (const std::string why = avi->FailureReason(); !why.empty()) {
+            std::fprintf(stderr, "vexlora: AVI: %s\n", why.c_str());
+            if (code == 0) code = EXIT_CODE_OUTPUT;
+        }
+    }
+    for (const FileNotFinished& lost : System_FinishFilesHeld()) {
+        std::fprintf(stderr, "vexlora: %s\n", lost.why.c_str());
+        if (code == 0 && lost.kind != FileNotFinished::SAVE) code = EXIT_CODE_OUTPUT;
+    }
+    return code;
+}
+
 void DesktopSession::RunFileFailed(const std::string& text, int code) {
     if (exitCode == 0) exitCode = code;
     view.ShowNotice("VexLora", text);
