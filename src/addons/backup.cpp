@@ -59,7 +59,7 @@ BackupDevice::BackupDevice() {
 }
 
 BackupDevice::~BackupDevice() {
-    if (dirty && !batteryPath.empty() && !readOnly) Flush();
+    if (dirty && !batteryPath.empty() && !readOnly) Flush(true);
 }
 
 void BackupDevice::Reset() {

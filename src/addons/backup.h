@@ -73,8 +73,10 @@ class BackupDevice final {
     void EndMemoryOnly() { memoryOnly = false; }
     bool IsMemoryOnly() const { return memoryOnly; }
 
-    // Writes the data to the battery file now if it changed (atomic; keeps ".vlv.bak").
-    bool Flush();
+    // Writes the data to the battery file now if it changed (atomic; keeps ".vlv.bak"). last:
+    // the file is let go after this write (the run's end, a movie taking the save), so that a
+    // failure is said as the loss it then is, not as a write to come.
+    bool Flush(bool last = false);
     // Writes changed data when the last write to disk is at least a second old. The chip calls
     // it at the end of each write command; the frame loop may call it too, so a burst of writes
     // costs one file write and none stays in memory for long.

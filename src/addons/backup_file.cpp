@@ -248,26 +248,26 @@ void BackupDevice::DetachFile() {
 }
 
 bool BackupDevice::LoadMemoryOnly(EMUFILE& image) {
-    if (dirty) Flush();
+    if (dirty) Flush(true);
     if (!LoadFromStream(image)) return false;
     DetachFile();
     return true;
 }
 
 void BackupDevice::StartMemoryOnly(bool keepData) {
-    if (dirty) Flush();
+    if (dirty) Flush(true);
     DetachFile();
     if (!keepData) SetType(backupSettings.selectedType);
 }
 
 void BackupDevice::Close() {
-    if (dirty) Flush();
+    if (dirty) Flush(true);
     batteryPath.clear();
     dirty = false;
     readOnly = false;
 }
 
-bool BackupDevice::Flush() {
+bool BackupDevice::Flush(bool last) {
     if (!dirty) return true;
     if (batteryPath.empty() || readOnly || memorySize == 0) {
         if (!unplacedRom.empty() && memorySize != 0) {
@@ -306,7 +306,11 @@ bool BackupDevice::Flush() {
         saveLost = true;
         lostPath = batteryPath;
         lostReason = why;
-        if (!reportedWriteFailure) {
+        if (last) {
+            userMessages->error("The save file \"%s\" could not be written (%s): what the game saved this "
+                                "run is lost.",
+                                batteryPath.c_str(), why.c_str());
+        } else if (!reportedWriteFailure) {
             reportedWriteFailure = true;
             userMessages->error(
                 "The save file \"%s\" could not be written (%s). The game's save is kept in memory "

@@ -254,12 +254,20 @@ void LuaHost_RequestStop(int id, const char* message) {
     if (message) {
         std::snprintf(c->stopMessage, sizeof(c->stopMessage), "%s", message);
     } else {
-        // The position of the code at level 0; a C function there gives none.
+        // The position of the code at level 0 (a C function there gives none), its start cut
+        // so that the words themselves always fit.
+        static constexpr char words[] = "script terminated";
         lua_Debug ar;
-        char where[96] = "";
+        char where[128] = "";
         if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
-            std::snprintf(where, sizeof(where), "%.60s:%d: ", ar.short_src, ar.currentline);
-        std::snprintf(c->stopMessage, sizeof(c->stopMessage), "%sscript terminated", where);
+            std::snprintf(where, sizeof(where), "%s:%d: ", ar.short_src, ar.currentline);
+        const size_t room = sizeof(c->stopMessage) - sizeof(words); // for where
+        const size_t length = std::strlen(where);
+        if (length > room)
+            std::snprintf(c->stopMessage, sizeof(c->stopMessage), "...%s%s", where + length - (room - 3),
+                          words);
+        else
+            std::snprintf(c->stopMessage, sizeof(c->stopMessage), "%s%s", where, words);
     }
 }
 

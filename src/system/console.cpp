@@ -111,7 +111,7 @@ std::vector<FileNotFinished> System_FinishFilesHeld() {
         lost.push_back({FileNotFinished::WAV, "the WAV recording could not be written"});
     if (std::string why; Movie_IsActive() && !Movie_Stop(&why))
         lost.push_back({FileNotFinished::MOVIE, "the movie could not be written: " + why});
-    backupDevice.Flush();
+    backupDevice.Flush(true);
     for (Slot2Device* d : slot2List)
         if (d) d->Shutdown();
     for (std::string& line : System_LostSaves())

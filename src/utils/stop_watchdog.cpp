@@ -13,7 +13,7 @@
 
 namespace {
 int wakeFds[2] = {-1, -1};
-std::mutex steps;  // a shut-down step, or the watchdog once it has begun (it keeps it)
+std::mutex steps; // a shut-down step, or the watchdog once it has begun (it keeps it)
 std::atomic<int> doneCode{-1};
 } // namespace
 

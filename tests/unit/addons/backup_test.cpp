@@ -348,7 +348,8 @@ TEST_F(BackupTest, ForeignRawFileIsImportedOnlyWithConsent) {
     EXPECT_EQ(ReadBytes(path).size(), 8192u + BACKUP_FOOTER_SIZE);
 }
 
-// A save that cannot be written is reported; the previous save stays whole.
+// A save that cannot be written is reported; the previous save stays whole. During the run the
+// save waits for the next write; at the end (the file let go) it is said to be lost.
 TEST_F(BackupTest, FailedWriteKeepsThePreviousSave) {
     const std::string path = dir / "game.vlv";
     backupSettings.selectedType = 2;
@@ -365,11 +366,24 @@ TEST_F(BackupTest, FailedWriteKeepsThePreviousSave) {
     EXPECT_EQ(ReadBytes(path), before);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().rfind("error:", 0), 0u);
+    EXPECT_NE(messages.back().find("written again at the next save"), std::string::npos) << messages.back();
     std::filesystem::permissions(path,
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_TRUE(d.Flush());
     EXPECT_FALSE(d.SaveLost());
     EXPECT_EQ(ReadBytes(path)[0], 0x02);
+
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    WriteAt(d, 0, {0x03});
+    messages.clear();
+    d.Close();
+    EXPECT_TRUE(d.SaveLost());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("this run is lost"), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0].find("again"), std::string::npos) << messages[0];
+    EXPECT_EQ(ReadBytes(path)[0], 0x02);
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 // A run whose first write finds something at "<save>.bak" that no copy can replace (a folder, a

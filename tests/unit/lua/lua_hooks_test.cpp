@@ -150,6 +150,32 @@ s64 FakeClock() {
     return fakeNow += fakeStep;
 }
 
+// The stop's own words, after the place of the code it met, fit whatever the script's name: a
+// long one loses its start. (Stopped from the busy script's message pump, with its loop at level 0.)
+TEST_F(LuaHostTest, AStopOfAScriptWithALongNameStillSaysScriptTerminated) {
+    struct StopHost final : public HostInterface {
+        int EmulateFrameForScript(bool, bool, int, bool, bool skipEmulation) override {
+            if (skipEmulation) LuaHost_RequestStop(ID, nullptr);
+            return skipEmulation ? 0 : 1;
+        }
+    } host;
+    LuaHost_SetClock(FakeClock);
+    const std::string names[] = {"s.lua", std::string(40, 'n') + ".lua", std::string(200, 'l') + ".lua"};
+    for (const std::string& name : names) {
+        Printed().clear();
+        fakeNow = 1000000;
+        fakeStep = 30;
+        HostInterface_Set(&host);
+        Run("\nwhile true do end", name);
+        HostInterface_Set(nullptr);
+        ASSERT_FALSE(Printed().empty()) << name;
+        const std::string& text = Printed()[0];
+        EXPECT_NE(text.find(":2: script terminated"), std::string::npos) << text;
+        EXPECT_NE(text.find(name.substr(name.size() - std::min<size_t>(name.size(), 20))), std::string::npos)
+            << text;
+    }
+}
+
 TEST_F(LuaHostTest, AScriptIsBusyAfterASecondWithoutReturnAndLetsMessagesThrough) {
     struct PumpHost final : public HostInterface {
         int EmulateFrameForScript(bool, bool, int, bool, bool skipEmulation) override {
