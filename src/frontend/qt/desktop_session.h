@@ -299,6 +299,7 @@ class DesktopSession {
     std::unique_ptr<AviRecorder> avi;
     // The files the recordings write while they run (a movie's only while it records).
     std::string aviFile, wavFile, movieFile;
+    bool moviePlayed = false; // movieFile is played, not recorded
     // Those running, as "the AVI recording", "the WAV recording" and "the movie recording".
     std::vector<RunFile> Recordings() const;
     std::vector<int> sessionScripts;

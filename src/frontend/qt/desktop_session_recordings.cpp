@@ -74,7 +74,11 @@ bool DesktopSession::WavRecording() const {
 std::string DesktopSession::PlayMovie(const std::string& path, bool readOnly) {
     if (!romLoaded) return "no game is open";
     const std::string why = System_PlayMovie(path, readOnly);
-    if (why.empty()) movieFile.clear();
+    if (why.empty()) {
+        // The run's input while it plays (and rewritten by a rerecord): no other output's.
+        movieFile = path;
+        moviePlayed = true;
+    }
     return why;
 }
 
@@ -83,7 +87,10 @@ std::string DesktopSession::RecordMovie(const std::string& path, int start, cons
     if (!romLoaded) return "no game is open";
     const std::string why =
         System_RecordMovie(path, static_cast<MovieStartMode>(start), sramPath, author, clockStart);
-    if (why.empty()) movieFile = path;
+    if (why.empty()) {
+        movieFile = path;
+        moviePlayed = false;
+    }
     return why;
 }
 
@@ -95,16 +102,19 @@ bool DesktopSession::CheckOutput(const char* what, const std::string& path,
         kept.push_back({"the script", script});
     for (const auto& [id, context] : LuaHost_ContextsById())
         kept.push_back({"the script", context->scriptPath});
-    // A recording running is destroyed by another writer; one of its own kind ends it first.
+    // A recording running is destroyed by another writer; one of its own kind ends it first (a
+    // movie recorded ends the movie that plays too).
+    const auto kind = [](const char* w) { return std::strncmp(w, "the movie ", 10) == 0 ? "the movie " : w; };
     for (const RunFile& r : Recordings())
-        if (std::strcmp(r.what, what) != 0) kept.push_back(r);
+        if (std::strcmp(kind(r.what), kind(what)) != 0) kept.push_back(r);
     return RunFiles_CheckOutput({what, path, savestate}, kept, why);
 }
 
 std::vector<RunFile> DesktopSession::Recordings() const {
     return {{"the AVI recording", avi ? aviFile : std::string()},
             {"the WAV recording", System_WavRecording() ? wavFile : std::string()},
-            {"the movie recording", System_MovieActive() ? movieFile : std::string()}};
+            {moviePlayed ? "the movie being played" : "the movie recording",
+             System_MovieActive() ? movieFile : std::string()}};
 }
 
 bool DesktopSession::CheckRecordingsForGame(const std::string& logical, std::string& why) const {

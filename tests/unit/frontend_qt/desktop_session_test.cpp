@@ -660,3 +660,26 @@ TEST_F(DesktopSessionTest, AnOutputThatIsARunningRecordingOrASlotFileIsRefused) 
     ASSERT_TRUE(session.StopWav());
     EXPECT_TRUE(session.CheckOutput("the screenshot", wav, {}, why)) << why;
 }
+
+// A movie that plays, read-only or read-write, is the run's input: no other output may be its file
+// while it plays; a movie recorded there ends it first and may.
+TEST_F(DesktopSessionTest, AnOutputThatIsTheMovieBeingPlayedIsRefused) {
+    std::string why;
+    ASSERT_TRUE(session.OpenGame(rom, "", "", why)) << why;
+    const std::string movie = folder + "played.vlm";
+    ASSERT_EQ(session.RecordMovie(movie, 0, "", ""), "");
+    ASSERT_TRUE(System_StopMovie(why)) << why;
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "read-write");
+        ASSERT_EQ(session.PlayMovie(movie, readOnly), "");
+        for (const char* what : {"the WAV recording", "the screenshot", "the memory dump"}) {
+            EXPECT_FALSE(session.CheckOutput(what, movie, {}, why)) << what;
+            EXPECT_NE(why.find("is the file of the movie being played: writing it would destroy it"),
+                      std::string::npos)
+                << why;
+        }
+        EXPECT_TRUE(session.CheckOutput("the movie recording", movie, {}, why)) << why;
+        ASSERT_TRUE(System_StopMovie(why)) << why;
+        EXPECT_TRUE(session.CheckOutput("the WAV recording", movie, {}, why)) << why;
+    }
+}
