@@ -246,6 +246,11 @@ int Desktop::Run(CmdLineOptions& options) {
 }
 
 int Desktop::FinishHeldRun(int sig) {
+    // The streams back where they went before, the captured text passed on: what follows is said
+    // there, not left in the capture when the process ends.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ConsoleLog_Remove();
     std::fprintf(stderr,
                  "vexlora: the script did not give way within %d s of signal %d (code that runs where no "
                  "stop reaches it, such as a hook function or a __gc that does not return): its files "
