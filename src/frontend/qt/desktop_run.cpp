@@ -109,8 +109,6 @@ int Desktop::Run(CmdLineOptions& options) {
     quitTimer = new QTimer();
     QObject::connect(quitTimer, &QTimer::timeout, [this] { CheckQuitSignal(); });
     quitTimer->start(100);
-    StopWatchdog_Start(STOP_GRACE_MS, [this](int sig) { return FinishHeldRun(sig); });
-    if (QuitSignal()) StopWatchdog_Signal(QuitSignal()); // one that came before the watchdog listened
     ConsoleLog_Install();
     session.ini.onSaveError = [this](const std::string& why) {
         // Before the window exists it is shown with the window.
@@ -149,6 +147,10 @@ int Desktop::Run(CmdLineOptions& options) {
         messageOwner = nullptr;
         return -1;
     }
+    // Before any script can run, and past the returns that end the program without a run (each
+    // run that comes here ends with StopWatchdog_Done).
+    StopWatchdog_Start(STOP_GRACE_MS, [this](int sig) { return FinishHeldRun(sig); });
+    if (QuitSignal()) StopWatchdog_Signal(QuitSignal()); // one that came before the watchdog listened
     ApplyDialogSettingsAtStart();
     SystemOptions_ApplyResolution(options);
     SelectRenderer3D(options);
